@@ -4,40 +4,54 @@
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string_view>
 
 namespace conv {
 
-class line_buffer {
+// Room for a number of elements: in place when they are few, as for every
+// line conv writes, on the heap otherwise. If the heap has no room either,
+// data() is null and the line is not written at all.
+template <typename T> class room {
   public:
-    explicit line_buffer(std::string_view text) noexcept : size_(text.size() + 1)
+    explicit room(std::size_t size) noexcept
     {
-        // Every line conv writes fits in place; only a longer one costs an
-        // allocation, and if that fails the line is not written at all.
-        if (size_ > sizeof local_) {
-            heap_.reset(new (std::nothrow) char[size_]);
-            bytes_ = heap_.get();
+        if (size > std::size(local_)) {
+            heap_.reset(new (std::nothrow) T[size]);
+            data_ = heap_.get();
         }
-        if (bytes_ == nullptr)
-            return;
-        std::memcpy(bytes_, text.data(), text.size());
-        bytes_[text.size()] = '\n';
     }
 
-    line_buffer(const line_buffer &) = delete;
-    line_buffer &operator=(const line_buffer &) = delete;
+    room(const room&) = delete;
+    room& operator=(const room&) = delete;
+
+    T* data() const noexcept { return data_; }
+
+  private:
+    T local_[128];
+    std::unique_ptr<T[]> heap_;
+    T* data_ = local_;
+};
+
+class line_buffer {
+  public:
+    explicit line_buffer(std::string_view text) noexcept : size_(text.size() + 1), room_(size_)
+    {
+        if (room_.data() == nullptr)
+            return;
+        std::memcpy(room_.data(), text.data(), text.size());
+        room_.data()[text.size()] = '\n';
+    }
 
     // Null when there was no room for the line.
-    const char *data() const noexcept { return bytes_; }
+    const char* data() const noexcept { return room_.data(); }
     std::size_t size() const noexcept { return size_; }
 
   private:
     std::size_t size_;
-    char local_[128];
-    std::unique_ptr<char[]> heap_;
-    char *bytes_ = local_;
+    room<char> room_;
 };
 
 } // namespace conv

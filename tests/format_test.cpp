@@ -15,7 +15,7 @@ namespace {
 struct format_case {
     std::int64_t value;
     std::int32_t base;
-    const char *text;
+    const char* text;
 };
 
 TEST(format_int, writes_digits_most_significant_first_without_prefix)
@@ -29,7 +29,7 @@ TEST(format_int, writes_digits_most_significant_first_without_prefix)
         {std::numeric_limits<std::int64_t>::min(), 2,
          "-1000000000000000000000000000000000000000000000000000000000000000"},
     };
-    for (const format_case &c : cases) {
+    for (const format_case& c : cases) {
         SCOPED_TRACE(std::to_string(c.value) + " in base " + std::to_string(c.base));
         EXPECT_EQ(std::string_view(conv::format_int(c.value, c.base)), c.text);
     }

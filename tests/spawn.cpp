@@ -16,7 +16,7 @@
 #include <unistd.h>
 #include <utility>
 
-extern char **environ;
+extern char** environ;
 
 namespace {
 
@@ -30,8 +30,8 @@ class unique_fd {
   public:
     unique_fd() = default;
     explicit unique_fd(int fd) : fd_(fd) {}
-    unique_fd(unique_fd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    unique_fd &operator=(unique_fd &&other) noexcept
+    unique_fd(unique_fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    unique_fd& operator=(unique_fd&& other) noexcept
     {
         reset(std::exchange(other.fd_, -1));
         return *this;
@@ -50,12 +50,12 @@ class unique_fd {
     int fd_ = -1;
 };
 
-[[noreturn]] void fail(const char *what)
+[[noreturn]] void fail(const char* what)
 {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
 }
 
-unique_fd checked(int fd, const char *what)
+unique_fd checked(int fd, const char* what)
 {
     if (fd < 0)
         fail(what);
@@ -64,7 +64,7 @@ unique_fd checked(int fd, const char *what)
 
 unique_fd temporary_file()
 {
-    const char *dir = std::getenv("TMPDIR");
+    const char* dir = std::getenv("TMPDIR");
     std::string path = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/conv-XXXXXX";
     unique_fd fd = checked(::mkostemp(path.data(), O_CLOEXEC), "mkostemp");
     ::unlink(path.c_str());
@@ -122,7 +122,7 @@ int milliseconds_until(std::chrono::steady_clock::time_point deadline)
 // Reads until every writer has gone (end of file on a pipe, EIO on a
 // terminal's master side) or the deadline passes.
 std::vector<std::string> read_until_closed(int fd, std::chrono::steady_clock::time_point deadline,
-                                           bool &timed_out)
+                                           bool& timed_out)
 {
     std::vector<std::string> reads;
     char chunk[65536];
@@ -147,10 +147,10 @@ std::vector<std::string> read_until_closed(int fd, std::chrono::steady_clock::ti
     }
 }
 
-std::vector<char *> pointers(std::vector<std::string> &strings)
+std::vector<char*> pointers(std::vector<std::string>& strings)
 {
-    std::vector<char *> list;
-    for (std::string &s : strings)
+    std::vector<char*> list;
+    for (std::string& s : strings)
         list.push_back(s.data());
     list.push_back(nullptr);
     return list;
@@ -163,7 +163,7 @@ void set_command(std::vector<std::string> c)
     command = std::move(c);
 }
 
-outcome run(const launch &how)
+outcome run(const launch& how)
 {
     outcome result;
     const auto deadline = std::chrono::steady_clock::now() + deadline_after;
@@ -218,10 +218,10 @@ outcome run(const launch &how)
 
     std::vector<std::string> argv_strings = command;
     argv_strings.insert(argv_strings.end(), how.args.begin(), how.args.end());
-    std::vector<char *> argv = pointers(argv_strings);
+    std::vector<char*> argv = pointers(argv_strings);
     std::vector<std::string> env_strings = how.environment.value_or(std::vector<std::string>{});
-    std::vector<char *> envp = pointers(env_strings);
-    char **env = how.environment ? envp.data() : environ;
+    std::vector<char*> envp = pointers(env_strings);
+    char** env = how.environment ? envp.data() : environ;
     const rlim_t file_limit = how.out == sink::size_limited ? size_limit : RLIM_INFINITY;
 
     const pid_t pid = ::fork();
@@ -261,7 +261,7 @@ outcome run(const launch &how)
 
     if (readable.get() >= 0)
         result.reads = read_until_closed(readable.get(), deadline, result.timed_out);
-    for (const std::string &r : result.reads)
+    for (const std::string& r : result.reads)
         result.out += r;
 
     int status = 0;

@@ -52,4 +52,4 @@ struct outcome {
 // perhaps behind a runner such as an emulator.
 void set_command(std::vector<std::string> command);
 
-outcome run(const launch &how);
+outcome run(const launch& how);

@@ -1,0 +1,20 @@
+# Fails unless the Windows build loads nothing beyond Windows' own DLLs, so
+# that it runs on a bare system: the compiler's runtime must be linked in.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE read)
+if(NOT read EQUAL 0)
+    message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${headers}")
+if(NOT imports)
+    message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+foreach(import IN LISTS imports)
+    string(REPLACE "DLL Name: " "" dll "${import}")
+    string(TOLOWER "${dll}" dll)
+    message(STATUS "imports ${dll}")
+    if(NOT dll MATCHES "^(kernel32|msvcrt)\\.dll$")
+        message(FATAL_ERROR "${EXE} needs ${dll}, which a bare Windows does not have")
+    endif()
+endforeach()
