@@ -113,11 +113,12 @@ def wall_times(results):
     return times, rounds
 
 
-def instructions(results, name):
+def instructions(results, environment, name):
     """Total Ir of the whole process, from callgrind's closing line."""
-    match = re.search(r"^(?:totals|summary):\s+(\d+)", read(f"{results}/callgrind-{name}.out"), re.M)
+    path = f"callgrind-{environment}-{name}.out"
+    match = re.search(r"^(?:totals|summary):\s+(\d+)", read(f"{results}/{path}"), re.M)
     if not match:
-        fail(f"no instruction total in callgrind-{name}.out")
+        fail(f"no instruction total in {path}")
     return int(match.group(1))
 
 
@@ -167,11 +168,24 @@ def report(results, paths):
     print(f"  conv/floor  {floor_ratio:.3f}   (round by round: {spread('floor')})")
     print(f"  conv/printf {printf_ratio:.3f}   (round by round: {spread('printf')})")
 
-    ir = {name: instructions(results, name) for name in PROGRAMS}
+    ir = {name: instructions(results, "caller", name) for name in PROGRAMS}
+    ir_empty = {name: instructions(results, "empty", name) for name in PROGRAMS}
+    variables = int(read(f"{results}/environment-size.txt"))
     print("\ninstructions executed, whole process (callgrind, total Ir)")
+    print(f"  {'':8}{f'{variables} variables':>16}{'empty env':>12}")
     for name in PROGRAMS:
-        print(f"  {name:8}{ir[name]:>12,}")
+        print(f"  {name:8}{ir[name]:>16,}{ir_empty[name]:>12,}")
     print(f"  conv's own work over the floor: {ir['conv'] - ir['floor']:,}")
+    if variables:
+        # What the start-up spends on the environment, per variable, and how
+        # large an environment would take conv to the limit.
+        each = (ir["conv"] - ir_empty["conv"]) / variables
+        print(f"  start-up cost of the environment: about {each:,.0f} a variable", end="")
+        if each > 0:
+            limit = (INSTRUCTIONS_BELOW - ir_empty["conv"]) / each
+            print(f"; conv reaches {INSTRUCTIONS_BELOW:,} at about {limit:.0f} variables")
+        else:
+            print()
 
     calls = {name: system_calls(results, name) for name in PROGRAMS}
     print("\nsystem calls (strace -f; execve is the start itself)")
@@ -199,7 +213,7 @@ def report(results, paths):
          floor_ratio <= FLOOR_RATIO_MAX),
         ("wall time, conv/printf", f"{printf_ratio:.3f}", f"<= {PRINTF_RATIO_MAX:.2f}",
          printf_ratio <= PRINTF_RATIO_MAX),
-        ("instructions, whole process", f"{ir['conv']:,}", f"< {INSTRUCTIONS_BELOW:,}",
+        (f"instructions, {variables} env variables", f"{ir['conv']:,}", f"< {INSTRUCTIONS_BELOW:,}",
          ir["conv"] < INSTRUCTIONS_BELOW),
         ("write calls", str(calls["conv"].get("write", 0)), f"= {WRITES}",
          calls["conv"].get("write", 0) == WRITES),
