@@ -1,7 +1,8 @@
-// What conv needs from the platform: the two number-to-text conversions and
-// the line output to standard output. The conversions are the standard
-// library's; the line output has one implementation per operating system,
-// and the build compiles the one that fits the target.
+// What conv needs from the platform: the number-to-text conversions and the
+// line output to standard output. The plain decimal conversion is the
+// standard library's std::to_string; the base-parameterised one is here,
+// over std::to_chars. The line output has one implementation per operating
+// system, and the build compiles the one that fits the target.
 #pragma once
 
 #include <charconv>
@@ -47,9 +48,11 @@ struct written {
     std::error_code error;
 };
 
-// Writes text and one line feed to standard output in a single write of the
-// operating system, with no carriage return, and returns once that write has
-// completed or been refused. Nothing is held back between calls.
+// Writes text and one line feed to standard output, with no carriage return,
+// in a single write of the operating system, and returns once that write has
+// completed or been refused. Only a terminal or console that takes part of
+// the line is given the rest in further writes. Nothing is held back
+// between calls.
 [[nodiscard]] written print_line(std::string_view text) noexcept;
 
 } // namespace conv

@@ -2,8 +2,10 @@
 //
 // It relies on these behaviours of the operating system:
 // - standard output is file descriptor 1, and one write(2) call hands a file
-//   or a pipe its bytes as one unit (one packet on a packet-mode pipe), so a
-//   call per line keeps each line whole and the lines in order;
+//   or a pipe its bytes as one unit (one packet on a packet-mode pipe; on a
+//   pipe, whole and unmixed with other writers' up to PIPE_BUF bytes, far
+//   more than a line of conv), so a call per line keeps each line whole and
+//   the lines in order;
 // - a write to a pipe whose reader has gone raises SIGPIPE, and one past the
 //   file size limit raises SIGXFSZ, and either ends the process by default;
 //   with both ignored, the write fails with EPIPE or EFBIG instead;
@@ -55,6 +57,7 @@ written print_line(std::string_view text) noexcept
         const ssize_t n = ::write(STDOUT_FILENO, line.data() + done, line.size() - done);
         if (n < 0) {
             // Interrupted before a byte went out: nothing was refused yet.
+            // conv installs no signal handler, so this is only a guard.
             if (errno == EINTR)
                 continue;
             return {done, last_error()};

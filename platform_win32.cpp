@@ -51,6 +51,17 @@ std::error_code last_error() noexcept
     return windows_error(GetLastError());
 }
 
+// The count a line output reports is of bytes, so characters a console took
+// are measured again in the line's own encoding.
+std::size_t bytes_in(const wchar_t* characters, DWORD count) noexcept
+{
+    if (count == 0)
+        return 0;
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, characters, static_cast<int>(count), nullptr,
+                                          0, nullptr, nullptr);
+    return bytes > 0 ? static_cast<std::size_t>(bytes) : 0;
+}
+
 written write_console(const line_buffer& line) noexcept
 {
     const int bytes = static_cast<int>(line.size());
@@ -67,18 +78,14 @@ written write_console(const line_buffer& line) noexcept
         DWORD taken = 0;
         const BOOL ok = WriteConsoleW(standard_output_state.handle, wide.data() + done,
                                       static_cast<DWORD>(units) - done, &taken, nullptr);
+        // Taken before any other call can overwrite it.
+        const DWORD error = ok ? ERROR_WRITE_FAULT : GetLastError();
         done += taken;
-        if (done == static_cast<DWORD>(units))
+        if (ok && done >= static_cast<DWORD>(units))
             return {line.size(), {}};
-        // The count is of bytes, so the characters the console took are
-        // measured again in the line's own encoding.
-        const int sent = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(done),
-                                             nullptr, 0, nullptr, nullptr);
-        if (!ok)
-            return {static_cast<std::size_t>(sent), last_error()};
         // A console that takes nothing would otherwise be asked forever.
-        if (taken == 0)
-            return {static_cast<std::size_t>(sent), windows_error(ERROR_WRITE_FAULT)};
+        if (!ok || taken == 0)
+            return {bytes_in(wide.data(), done), windows_error(error)};
     }
 }
 

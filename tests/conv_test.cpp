@@ -10,11 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <optional>
 #include <ostream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -82,7 +80,7 @@ std::vector<std::size_t> sizes(const std::vector<std::string>& reads)
 // standard error empty.
 void expect_clean_end(const outcome& o)
 {
-    EXPECT_FALSE(o.timed_out) << "still running at the deadline";
+    EXPECT_FALSE(o.timed_out) << "the program, or its standard output, still open at the deadline";
     EXPECT_TRUE(o.exited) << "ended by signal " << o.signal << " (" << strsignal(o.signal) << ")";
     EXPECT_EQ(o.exit_status, 0);
     EXPECT_EQ(o.err, "");
@@ -137,10 +135,17 @@ const output_case output_cases[] = {
     {"read_only", sink::read_only, std::nullopt},
     {"reader_gone", sink::reader_gone, std::nullopt},
     {"full_device", sink::full_device, std::nullopt},
-    // The third line is cut short by the limit and the rest is refused.
-    // Under Wine the limit's signal goes to Wine's own process, which a
-    // Windows program cannot ignore, so this case is left out there.
+    // The third line is cut short by the limit. What this shows is that the
+    // limit's signal ends nothing; whether the rest of the line is tried
+    // again cannot show, since the limit refuses that too. Under Wine the
+    // signal goes to the process that runs the Windows program, which has
+    // no way to ignore it, so this case is left out there.
     {"size_limited", sink::size_limited, four_lines.substr(0, size_limit)},
+    // Lines 2 and 3 do not fit and are refused; line 4 fits again, so it
+    // shows that a refused line stops nothing. Under Wine a write to a full
+    // non-blocking pipe waits for room instead of failing, so this case is
+    // left out there.
+    {"nearly_full", sink::nearly_full, "16769023\nffdfff\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(conv, standard_output, testing::ValuesIn(output_cases),
@@ -203,12 +208,5 @@ int main(int argc, char** argv)
         return 2;
     }
     set_command({argv + 1, argv + argc});
-
-    // Keep descriptors 0 to 2 taken, so that none the tests open lands there.
-    for (int fd; (fd = ::open("/dev/null", O_RDWR | O_CLOEXEC)) <= 2;) {
-        if (fd < 0)
-            return 2;
-        ::fcntl(fd, F_SETFD, 0);
-    }
     return RUN_ALL_TESTS();
 }

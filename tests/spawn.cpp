@@ -147,6 +147,23 @@ std::vector<std::string> read_until_closed(int fd, std::chrono::steady_clock::ti
     }
 }
 
+// A pipe whose write end is non-blocking and has room for pipe_room bytes
+// more: a line that fits goes in whole, one that does not is refused with
+// EAGAIN, and the reader finds out which only after the run.
+std::pair<unique_fd, unique_fd> make_nearly_full_pipe()
+{
+    auto [reader, writer] = make_pipe(0);
+    const int capacity = ::fcntl(writer.get(), F_SETPIPE_SZ, 4096);
+    if (capacity < 0)
+        fail("F_SETPIPE_SZ");
+    const std::string filler(static_cast<std::size_t>(capacity) - pipe_room, 'x');
+    if (::write(writer.get(), filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+        fail("fill pipe");
+    if (::fcntl(writer.get(), F_SETFL, O_WRONLY | O_NONBLOCK) != 0)
+        fail("O_NONBLOCK");
+    return {std::move(reader), std::move(writer)};
+}
+
 std::vector<char*> pointers(std::vector<std::string>& strings)
 {
     std::vector<char*> list;
@@ -156,11 +173,44 @@ std::vector<char*> pointers(std::vector<std::string>& strings)
     return list;
 }
 
+// Between fork and exec: says what went wrong on the standard error that
+// the test reads, and gives up.
+[[noreturn]] void child_failed(const char* what)
+{
+    (void)!::write(2, what, std::strlen(what));
+    ::_exit(126);
+}
+
+// Kills the child and its process group unless it was reaped, so that a
+// failed run leaves nothing behind.
+struct child_process {
+    pid_t pid;
+    bool reaped = false;
+
+    ~child_process()
+    {
+        if (!reaped) {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 } // namespace
 
 void set_command(std::vector<std::string> c)
 {
     command = std::move(c);
+
+    // Keep descriptors 0 to 2 taken, whatever the test runner was started
+    // with, so that every descriptor a run opens is 3 or above and none is
+    // clobbered when the child moves them into place.
+    int fd;
+    while ((fd = ::open("/dev/null", O_RDWR)) >= 0 && fd <= 2) {
+    }
+    if (fd < 0)
+        fail("open /dev/null");
+    ::close(fd);
 }
 
 outcome run(const launch& how)
@@ -171,6 +221,7 @@ outcome run(const launch& how)
     unique_fd child_out; // what becomes descriptor 1; none leaves it closed
     unique_fd readable;  // the test's end of a pipe or terminal
     unique_fd file;      // a regular file, read back after the run
+    bool read_after_exit = false;
     switch (how.out) {
     case sink::file:
     case sink::size_limited:
@@ -187,6 +238,10 @@ outcome run(const launch& how)
     case sink::terminal_raw:
     case sink::terminal:
         std::tie(readable, child_out) = make_terminal(how.out == sink::terminal_raw);
+        break;
+    case sink::nearly_full:
+        std::tie(readable, child_out) = make_nearly_full_pipe();
+        read_after_exit = true;
         break;
     case sink::closed:
         break;
@@ -222,47 +277,48 @@ outcome run(const launch& how)
     std::vector<std::string> env_strings = how.environment.value_or(std::vector<std::string>{});
     std::vector<char*> envp = pointers(env_strings);
     char** env = how.environment ? envp.data() : environ;
-    const rlim_t file_limit = how.out == sink::size_limited ? size_limit : RLIM_INFINITY;
+    const bool limit_file_size = how.out == sink::size_limited;
 
     const pid_t pid = ::fork();
     if (pid < 0)
         fail("fork");
     if (pid == 0) {
-        // Only async-signal-safe calls from here to exec. The test's
-        // descriptors 0 to 2 are always open, so every descriptor placed
-        // here is 3 or above and none is clobbered by another.
-        if (child_in.get() >= 0)
-            ::dup2(child_in.get(), 0);
-        else
-            ::close(0);
-        if (child_out.get() >= 0)
-            ::dup2(child_out.get(), 1);
-        else
-            ::close(1);
-        ::dup2(err.get(), 2);
-        // The program must stand on its own against a signal that a write
-        // can raise, whatever the test runner inherited.
+        // Only async-signal-safe calls from here to exec. Every descriptor
+        // placed here is 3 or above (see set_command), so none is clobbered
+        // by another.
+        if (::dup2(err.get(), 2) < 0)
+            child_failed("dup2 of standard error failed");
+        if (child_in.get() >= 0 ? ::dup2(child_in.get(), 0) < 0 : ::close(0) != 0)
+            child_failed("wiring standard input failed");
+        if (child_out.get() >= 0 ? ::dup2(child_out.get(), 1) < 0 : ::close(1) != 0)
+            child_failed("wiring standard output failed");
+        // A group of its own, so that a time-out ends whatever it started.
+        if (::setpgid(0, 0) != 0)
+            child_failed("setpgid failed");
+        // The program must stand on its own against the signals a write can
+        // raise, whatever the test runner inherited.
         struct sigaction default_action {};
         default_action.sa_handler = SIG_DFL;
-        ::sigaction(SIGPIPE, &default_action, nullptr);
-        ::sigaction(SIGXFSZ, &default_action, nullptr);
         sigset_t none;
         ::sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        const rlimit limit{file_limit, file_limit};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        if (::sigaction(SIGPIPE, &default_action, nullptr) != 0 ||
+            ::sigaction(SIGXFSZ, &default_action, nullptr) != 0 ||
+            ::sigprocmask(SIG_SETMASK, &none, nullptr) != 0)
+            child_failed("resetting signals failed");
+        const rlimit limit{size_limit, size_limit};
+        if (limit_file_size && ::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            child_failed("setrlimit failed");
         ::execvpe(argv[0], argv.data(), env);
-        ::_exit(127);
+        child_failed("exec failed");
     }
+    child_process child{pid};
 
     // Only the child may hold its ends, or a reader would never see the end.
     child_out.reset();
     child_in.reset();
 
-    if (readable.get() >= 0)
+    if (readable.get() >= 0 && !read_after_exit)
         result.reads = read_until_closed(readable.get(), deadline, result.timed_out);
-    for (const std::string& r : result.reads)
-        result.out += r;
 
     int status = 0;
     for (;;) {
@@ -273,16 +329,29 @@ outcome run(const launch& how)
             fail("waitpid");
         if (milliseconds_until(deadline) == 0) {
             result.timed_out = true;
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
             ::waitpid(pid, &status, 0);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    child.reaped = true;
     result.exited = WIFEXITED(status);
     result.exit_status = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 
+    if (read_after_exit) {
+        result.reads = read_until_closed(readable.get(), deadline, result.timed_out);
+        // What the test put in to fill the pipe comes out first.
+        std::string all;
+        for (const std::string& r : result.reads)
+            all += r;
+        const std::size_t filler = all.find_first_not_of('x');
+        result.reads.clear();
+        result.reads.push_back(all.substr(filler == std::string::npos ? all.size() : filler));
+    }
+    for (const std::string& r : result.reads)
+        result.out += r;
     if (file.get() >= 0)
         result.out = read_all(file.get());
     result.err = read_all(err.get());

@@ -19,9 +19,11 @@ enum class sink {
     reader_gone,  // a pipe whose read end closed before the program started
     full_device,  // /dev/full, where every write fails for want of space
     size_limited, // a regular file, under a file size limit of size_limit bytes
+    nearly_full,  // a non-blocking pipe with room for pipe_room bytes, read after the run
 };
 
 inline constexpr std::size_t size_limit = 20;
+inline constexpr std::size_t pipe_room = 16;
 
 // Where the program's standard input comes from.
 enum class source {
@@ -42,14 +44,14 @@ struct outcome {
     std::vector<std::string> reads; // each read of a pipe or terminal, in order
     std::string out;                // all that standard output received
     std::string err;                // all that standard error received
-    bool timed_out = false;         // still running at the deadline, and killed
+    bool timed_out = false;         // not done at the deadline, and killed
     bool exited = false;            // ended by exiting, not by a signal
     int exit_status = -1;
     int signal = 0; // the signal that ended it, if one did
 };
 
 // The command that starts the program under test: a path or a name on PATH,
-// perhaps behind a runner such as an emulator.
+// perhaps behind a runner such as an emulator. Call once, before any run.
 void set_command(std::vector<std::string> command);
 
 outcome run(const launch& how);

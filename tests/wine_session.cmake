@@ -7,6 +7,12 @@ cmake_minimum_required(VERSION 3.25)
 
 # Wine's settings (the prefix above all) come in the environment.
 if(ACTION STREQUAL "start")
+    # A server left over from a run that was cut short would refuse to
+    # make way for a new one.
+    execute_process(COMMAND ${WINESERVER} -k
+        INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+    execute_process(COMMAND ${WINESERVER} -w
+        INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
     # The server needs the prefix's folder to exist; wineboot fills it.
     file(MAKE_DIRECTORY "$ENV{WINEPREFIX}")
     execute_process(COMMAND ${WINESERVER} -p
