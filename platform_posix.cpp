@@ -9,8 +9,8 @@
 // - a write to a pipe whose reader has gone raises SIGPIPE, and one past the
 //   file size limit raises SIGXFSZ, and either ends the process by default;
 //   with both ignored, the write fails with EPIPE or EFBIG instead;
-// - a terminal may take a long write in pieces, while a file or pipe that
-//   takes part of a line has refused the rest.
+// - a terminal may take a long write a little at a time, while a file or
+//   pipe that takes part of a line has refused the rest.
 // Whether standard output is a terminal is asked once, before main runs.
 
 #include "line_buffer.h"

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The parts of bench/run that read files: the check that the floor is built
+"""What bench/run does with files: the check that the floor is built
 as conv is, and the report on what the tools recorded.
 
   figures.py alike BUILD_DIR

@@ -1,4 +1,4 @@
-// The pieces of the platform layer that need no operating system: the
+// What the platform layer does without the operating system: the
 // base-parameterised conversion at the edges of its range, and the line
 // buffer on both sides of the size it holds in place.
 
