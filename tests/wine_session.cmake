@@ -5,14 +5,20 @@
 # would inherit that test's pipe and hold it open after the program is done.
 cmake_minimum_required(VERSION 3.25)
 
-# Wine's settings (the prefix above all) come in the environment.
-if(ACTION STREQUAL "start")
-    # A server left over from a run that was cut short would refuse to
-    # make way for a new one.
+# Ends the prefix's server, and with it Wine's services, and waits until it
+# has gone.
+macro(stop_server)
     execute_process(COMMAND ${WINESERVER} -k
         INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
     execute_process(COMMAND ${WINESERVER} -w
         INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+endmacro()
+
+# Wine's settings (the prefix above all) come in the environment.
+if(ACTION STREQUAL "start")
+    # A server left over from a run that was cut short would refuse to
+    # make way for a new one.
+    stop_server()
     # The server needs the prefix's folder to exist; wineboot fills it.
     file(MAKE_DIRECTORY "$ENV{WINEPREFIX}")
     execute_process(COMMAND ${WINESERVER} -p
@@ -25,10 +31,7 @@ if(ACTION STREQUAL "start")
         message(FATAL_ERROR "Wine did not start: wineserver ${server}, wineboot ${boot}")
     endif()
 elseif(ACTION STREQUAL "stop")
-    execute_process(COMMAND ${WINESERVER} -k
-        INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
-    execute_process(COMMAND ${WINESERVER} -w
-        INPUT_FILE /dev/null OUTPUT_FILE /dev/null ERROR_FILE /dev/null)
+    stop_server()
 else()
     message(FATAL_ERROR "usage: cmake -DACTION=start|stop -DWINE=... -DWINESERVER=... -P wine_session.cmake")
 endif()

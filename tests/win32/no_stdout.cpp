@@ -24,7 +24,7 @@ wchar_t* after_own_name(wchar_t* line)
 
 int main()
 {
-    // Exit codes of its own, should the program never run.
+    // An exit code of its own, should the program never run.
     constexpr int not_started = 125;
 
     wchar_t* command = after_own_name(GetCommandLineW());
